@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class QSqlDatabase;
 
@@ -35,6 +36,9 @@ struct HistoryConnection {
     // this program does not offer reads as "prefer".
     static HistoryConnection fromSettings();
     void save() const;
+    // "postgresql://user:password@host:port/database?sslmode=require&sslrootcert=FILE" (the
+    // password and names percent-encoded); nothing, with the reason, when it is not one.
+    static std::optional<HistoryConnection> fromUrl(const QString& url, QString* error = nullptr);
 
     // How the history names itself in messages.
     QString description() const;
