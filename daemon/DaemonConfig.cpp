@@ -143,6 +143,13 @@ std::optional<bool> loadWatchKey(const QString& key, const QString& value, Daemo
         }
     } else if (key == QLatin1String("server_name")) {
         config->serverName = value;
+    } else if (key == QLatin1String("ban_database")) {
+        QString why;
+        if (!value.isEmpty() && !garrison::HistoryConnection::fromUrl(value, &why)) {
+            *reason = why;
+            return false;
+        }
+        config->banDatabase = value;
     } else {
         return std::nullopt;
     }
@@ -212,6 +219,19 @@ quint16 DaemonConfig::gameServerPort() const
 QString DaemonConfig::gameServerAddress() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(gameServerPort());
+}
+
+QString DaemonConfig::banFilePath() const
+{
+    return QFileInfo(accountsPath)
+        .absoluteDir()
+        .absoluteFilePath(banDatabase.isEmpty() ? QStringLiteral("garrisond-bans.sqlite")
+                                                : QStringLiteral("garrisond-bans-copy.sqlite"));
+}
+
+std::optional<garrison::HistoryConnection> DaemonConfig::sharedBanDatabase() const
+{
+    return banDatabase.isEmpty() ? std::nullopt : garrison::HistoryConnection::fromUrl(banDatabase);
 }
 
 QString DaemonConfig::notificationName() const
@@ -294,6 +314,13 @@ QString DaemonConfig::describeKeys()
         "                       the next one counts the repeats (default 5m; 0s: every one)\n"
         "  report_command       the chat command with which players call an administrator:\n"
         "                       \"!report <name> <reason>\" (default !report; empty: off)\n"
+        "  ban_levels           levels that may read and change the bans (\"getbans\",\n"
+        "                       \"addban\", \"editban\", \"liftban\"; default admin,\n"
+        "                       poweradmin; empty: nobody); \"importbans\" is poweradmin's\n"
+        "  ban_database         postgresql://user:password@host:port/database, with\n"
+        "                       ?sslmode=prefer|require|verify-full and &sslrootcert=FILE:\n"
+        "                       a ban list that several garrisonds share (default: the file\n"
+        "                       garrisond-bans.sqlite beside the accounts)\n"
         "The watch over the game server (durations take the units s, m and h: 90s, 15m, 2h):\n"
         "  server_port          the game server's UDP port, where the health checks, warnings\n"
         "                       and announcements go over RCON on 127.0.0.1 (default: the\n"
@@ -322,7 +349,8 @@ QString DaemonConfig::describeKeys()
         "  webhook_url          where to post notifications (http or https; default: none)\n"
         "  webhook_format       discord ({\"content\": ...}) or json ({event, time, server,\n"
         "                       text and the event's fields}) (default discord)\n"
-        "  server_name          the server's name in notifications (default: host:port)\n"
+        "  server_name          the server's name in notifications, and in the servers a\n"
+        "                       ban covers (default: host:port)\n"
         "  notify_logins        which administrators' logins are posted: interactive (from\n"
         "                       GARRISON, not garrison-rcon), all or none (default\n"
         "                       interactive)\n");
@@ -429,6 +457,7 @@ bool DaemonConfig::load(const QString& filePath, DaemonConfig* config, QString* 
                    (value == QLatin1String("true") || value == QLatin1String("false"))) {
             config->allowPlaintext = value == QLatin1String("true");
         } else if (key == QLatin1String("event_levels") && levelList(value, &config->eventLevels)) {
+        } else if (key == QLatin1String("ban_levels") && levelList(value, &config->banLevels)) {
         } else if (key == QLatin1String("alert_words")) {
             config->alertWords = commaList(value);
         } else if (key == QLatin1String("report_command")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class QSqlDatabase;
 
@@ -38,6 +39,9 @@ struct HistoryConnection {
     // read from the keyring at once.
     static HistoryConnection fromSettings(const QString& application);
     void save() const;
+    // "postgresql://user:password@host:port/database?sslmode=require&sslrootcert=FILE" (the
+    // password and names percent-encoded); nothing, with the reason, when it is not one.
+    static std::optional<HistoryConnection> fromUrl(const QString& url, QString* error = nullptr);
 
     // How the history names itself in messages.
     QString description() const;
